@@ -1,0 +1,22 @@
+# Every library the native side links, found once here so that each room's
+# CMakeLists only names the imported targets it needs.
+find_package(PkgConfig REQUIRED)
+find_package(fmt REQUIRED)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n)
+find_package(Threads REQUIRED)
+find_package(CURL REQUIRED)
+find_package(GTest REQUIRED)
+
+pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrandr xscrnsaver)
+pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0)
+if(TAVELIN_GUI)
+  pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+endif()
+if(TAVELIN_BENCH AND NOT TAVELIN_SANITIZE AND NOT TAVELIN_FUZZ)
+  find_package(benchmark REQUIRED)
+endif()
