@@ -15,6 +15,9 @@ endfunction()
 # that need no display, keyring or network; the sanitizer run takes those.
 function(tavelin_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(TAVELIN_FUZZ)
+    return()  # the fuzz build makes only the fuzz targets
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
