@@ -1,0 +1,23 @@
+// Loaded only inside the desktop shell (a dynamic import keeps it in its own
+// chunk), so an ordinary browser never fetches it.
+import { shellIpc } from "./shellGlobal";
+
+/** The shell's reply channel rejects with an Error or with the bare text; callers want the text. */
+function rejectionText(reason: unknown): unknown {
+  if (typeof reason === "string") return reason;
+  if (reason instanceof Error) return reason.message;
+  if (reason && typeof reason === "object" && typeof (reason as { message?: unknown }).message === "string") {
+    return (reason as { message: string }).message;
+  }
+  return reason;
+}
+
+export async function invoke(command: string, args: Record<string, unknown> = {}, options?: unknown): Promise<unknown> {
+  const ipc = shellIpc();
+  if (!ipc) throw "no desktop shell";
+  try {
+    return await ipc.invoke(command, args, options);
+  } catch (reason) {
+    throw rejectionText(reason);
+  }
+}
