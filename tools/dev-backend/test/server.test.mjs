@@ -17,13 +17,13 @@ const api = { apikey: defaultPublishableKey, "content-type": "application/json" 
 async function post(path, body, headers = {}) {
   const response = await fetch(base + path, { method: "POST", headers: { ...api, ...headers }, body: JSON.stringify(body) });
   const text = await response.text();
-  let body = null;
+  let parsed = null;
   try {
-    body = text ? JSON.parse(text) : null;
+    parsed = text ? JSON.parse(text) : null;
   } catch {
-    body = text;
+    parsed = text;
   }
-  return { status: response.status, headers: response.headers, body };
+  return { status: response.status, headers: response.headers, body: parsed };
 }
 
 async function signIn(email) {
