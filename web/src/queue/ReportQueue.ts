@@ -65,6 +65,9 @@ export class ReportQueue {
   out: number | null = null;
   readonly store: QueueStore;
   readonly now: () => number;
+  // A queued change never changes, so its line is made once; saving then
+  // joins ready lines instead of escaping the whole queue again.
+  private readonly lines = new WeakMap<QueuedChange, string>();
 
   constructor(store: QueueStore, now: () => number = Date.now) {
     this.store = store;
@@ -104,7 +107,14 @@ export class ReportQueue {
   save(): void {
     const lines = [JSON.stringify({ t: "seq", v: this.seq })];
     if (this.out !== null) lines.push(JSON.stringify({ t: "out", v: this.out }));
-    for (const change of this.changes) lines.push(changeLine(change));
+    for (const change of this.changes) {
+      let line = this.lines.get(change);
+      if (line === undefined) {
+        line = changeLine(change);
+        this.lines.set(change, line);
+      }
+      lines.push(line);
+    }
     for (const sample of this.samples.values()) {
       lines.push(JSON.stringify({ t: "s", bucket_start: sample.bucket_start, pct: sample.pct }));
     }
