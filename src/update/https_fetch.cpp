@@ -78,6 +78,13 @@ Result<std::vector<std::uint8_t>> https_get(const std::string& url, const FetchL
   if (sink.too_large || code == CURLE_FILESIZE_EXCEEDED) {
     return fail("the download from " + url + " is larger than the limit of " + limit_text(limits.max_bytes));
   }
+  if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+    char* where = nullptr;
+    curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &where);
+    if (where && !is_https_url(where)) {
+      return fail("the request to " + url + " was redirected to a non-HTTPS address: " + where);
+    }
+  }
   if (code != CURLE_OK) {
     std::string detail = error[0] != '\0' ? error : curl_easy_strerror(code);
     return fail("the request to " + url + " failed: " + detail);
