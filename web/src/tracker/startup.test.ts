@@ -1,5 +1,6 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { startDevBackend, type DevBackend } from "../test/devBackend";
+import type { DevBackend } from "../test/devBackend";
+import { startInProcessBackend } from "../test-support/inProcessBackend";
 import { openPage, SharedStorage, signInAs, type Page } from "../test-support/pageHarness";
 
 let backend: DevBackend;
@@ -8,7 +9,7 @@ let secrets: Map<string, string>;
 let pages: Page[] = [];
 
 beforeAll(async () => {
-  backend = await startDevBackend(["--token-lifetime", "604800"]);
+  backend = await startInProcessBackend({ tokenLifetimeS: 604_800 });
 });
 afterAll(() => backend.stop());
 beforeEach(async () => {
