@@ -1,4 +1,8 @@
-// Placeholder until the popover views land.
+import { nativeBridge } from "../bridge";
+import { useTracker } from "../tracker";
+import { TrackerScreen } from "./TrackerScreen";
+
+/** The page's only top-level view: the one place that holds the tracker's state. */
 export function TrackerRoot() {
-  return <main className="p-4 text-sm">Tavelin</main>;
+  return <TrackerScreen tracker={useTracker()} bridge={nativeBridge} />;
 }
