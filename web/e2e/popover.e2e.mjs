@@ -133,6 +133,8 @@ async function main() {
       await page.getByRole("button", { name: "Clock in" }).click();
       const timer = page.getByRole("timer", { name: "Time this session" });
       await timer.waitFor();
+      // The first tick may still lie before the backend's clock-in instant, which reads as zero.
+      await page.waitForFunction(() => document.querySelector('[role="timer"]')?.textContent !== "00:00:00");
       const first = seconds(await timer.textContent());
       await page.waitForTimeout(2_300);
       const later = seconds(await timer.textContent());
@@ -217,10 +219,21 @@ async function main() {
       await shoot(other, "16-consent-free");
       await other.getByRole("button", { name: "I agree" }).click();
       await other.getByText("Only your clock-in and clock-out times are recorded.").waitFor();
+    }],
+    ["a refused clock-in is announced once as a toast", async () => {
+      await backend.control("fault", { target: "tracker_clock_in", mode: "refuse", code: "clocked_in_elsewhere", times: 1 });
+      await other.getByRole("button", { name: "Clock in" }).click();
+      const toast = other.locator("[data-sonner-toast]");
+      await toast.filter({ hasText: "You're clocked in at another company." }).waitFor();
+      await shoot(other, "17-toast-refused");
+      assert((await toast.count()) === 1, `${await toast.count()} toasts`);
+      assert((await other.getByRole("timer").count()) === 0, "the refused clock-in shows the timer");
+    }],
+    ["the free plan shows Clocked in without activity", async () => {
       await other.getByRole("button", { name: "Clock in" }).click();
       await other.getByRole("timer").waitFor();
       await other.getByText("Clocked in", { exact: true }).waitFor();
-      await shoot(other, "17-free-clocked-in");
+      await shoot(other, "18-free-clocked-in");
       await other.getByRole("button", { name: "Clock out" }).click();
       await other.getByRole("group", { name: "Confirm clock out" }).getByRole("button", { name: "Clock out" }).click();
       await other.getByRole("button", { name: "Clock in" }).waitFor();
@@ -232,7 +245,7 @@ async function main() {
       await backend.control("fault", { target: "tracker_companies", mode: "outage" });
       try {
         await signIn(offline, backend, "away@example.com", { expect: () => offline.getByText("Offline. Reconnecting...").waitFor() });
-        await shoot(offline, "18-offline");
+        await shoot(offline, "19-offline");
       } finally {
         await backend.control("faults/clear", {});
       }
@@ -253,6 +266,79 @@ async function main() {
     else if (!(await report.run(name, fn))) {
       broken = true;
       await other.screenshot({ path: join(screens, "failed-solo.png") }).catch(() => {});
+    }
+  }
+
+  // Inside the desktop shell: a stand-in of the shell's IPC object records the
+  // fitting and hiding requests that the browser's own bridge drops.
+  const shell = await context.newPage();
+  await shell.addInitScript(() => {
+    const calls = [];
+    const secrets = new Map();
+    const replies = {
+      take_observations: () => ({ changes: [], samples: [] }),
+      autostart_get: () => true,
+      hide_on_blur_get: () => true,
+      update_ready: () => null,
+      secret_get: (a) => secrets.get(a.key) ?? null,
+      secret_set: (a) => void secrets.set(a.key, a.value),
+      secret_delete: (a) => void secrets.delete(a.key),
+      read_file: () => [],
+      capture_screenshot: () => Promise.reject("no_monitor"),
+    };
+    window.__calls = calls;
+    window.__TAVELIN__ = {
+      invoke: async (command, args) => {
+        calls.push({ command, args });
+        const reply = replies[command];
+        return reply ? reply(args) ?? null : null;
+      },
+    };
+  });
+  const fits = () => shell.evaluate(() => window.__calls.filter((c) => c.command === "fit_popover").map((c) => c.args.height));
+  const inShell = [
+    ["the shell is asked to fit the window to the panel and again when it changes", async () => {
+      await shell.goto(site.url);
+      await shell.getByRole("heading", { name: "Sign in" }).waitFor();
+      await shell.waitForTimeout(300);
+      const box = await shell.getByTestId("measured-box").boundingBox();
+      const first = await fits();
+      assert(first.length > 0 && first.at(-1) === Math.ceil(box.height) + 16, `fit requests ${first} for a box of ${box.height}`);
+      await shell.getByLabel("Email").fill("shell@example.com");
+      await shell.getByRole("button", { name: "Send code" }).click();
+      await shell.getByRole("heading", { name: "Check your email" }).waitFor();
+      await shell.waitForTimeout(300);
+      const grown = await shell.getByTestId("measured-box").boundingBox();
+      const after = await fits();
+      assert(after.at(-1) === Math.ceil(grown.height) + 16 && after.length > first.length, `fit requests ${after} for a box of ${grown.height}`);
+    }],
+    ["content taller than the cap scrolls inside the panel and asks for 640", async () => {
+      await shell.addStyleTag({ content: "h2 { margin-bottom: 700px; }" });
+      await shell.waitForTimeout(300);
+      const box = await shell.getByTestId("measured-box").boundingBox();
+      assert(Math.round(box.height) === 624, `the box is ${box.height} tall`);
+      assert((await fits()).at(-1) === 640, `last fit request ${(await fits()).at(-1)}`);
+      const scrolls = await shell.evaluate(() => {
+        const body = document.querySelector("section > div.overflow-y-auto");
+        return body.scrollHeight > body.clientHeight;
+      });
+      assert(scrolls, "the panel's body does not scroll");
+      await shoot(shell, "20-tall-content-scrolls");
+    }],
+    ["Escape hides the popover, also from a text field", async () => {
+      await shell.getByLabel("6-digit code").focus();
+      await shell.keyboard.press("Escape");
+      await shell.waitForFunction(() => window.__calls.some((c) => c.command === "hide_popover"));
+      const hides = await shell.evaluate(() => window.__calls.filter((c) => c.command === "hide_popover").length);
+      assert(hides === 1, `${hides} hide requests`);
+    }],
+  ];
+  broken = false;
+  for (const [name, fn] of inShell) {
+    if (broken) report.skip(name, "an earlier step failed");
+    else if (!(await report.run(name, fn))) {
+      broken = true;
+      await shell.screenshot({ path: join(screens, "failed-shell.png") }).catch(() => {});
     }
   }
 }
