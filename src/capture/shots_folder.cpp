@@ -103,19 +103,21 @@ std::int64_t file_time(const struct timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 10'000'000 + time.tv_nsec / 100;
 }
 
-std::int64_t file_time_now() {
-  struct timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return file_time(now);
-}
-
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
 }  // namespace
 
-void prune_old_shots(const fs::path& folder) {
+std::int64_t file_time_now() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return file_time(now);
+}
+
+void prune_old_shots(const fs::path& folder) { prune_old_shots(folder, file_time_now); }
+
+void prune_old_shots(const fs::path& folder, const std::function<std::int64_t()>& now_file_time) {
   std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
   if (!dir) return;
   const int dir_fd = dirfd(dir.get());
@@ -125,7 +127,7 @@ void prune_old_shots(const fs::path& folder) {
     // The entry's own times, as a listing gives them: a link is not followed.
     struct stat info {};
     if (fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    const std::int64_t now = file_time_now();
+    const std::int64_t now = now_file_time();
     if (!is_old_shot(now, file_time(info.st_mtim))) continue;
     if (file_name_extension(name) != "webp") continue;
     // Removed as a file: a folder named like a shot stays, as do failures.

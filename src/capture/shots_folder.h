@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,12 @@ bool is_old_shot(std::int64_t now, std::int64_t written);
 // day old. Reports nothing: a folder that cannot be listed is left alone and
 // entries that cannot be read or removed are skipped.
 void prune_old_shots(const std::filesystem::path& folder);
+// The same with the clock given: the current time in file time units since
+// the Unix epoch, read once per entry.
+void prune_old_shots(const std::filesystem::path& folder, const std::function<std::int64_t()>& now);
+
+// The system clock in file time units since the Unix epoch.
+std::int64_t file_time_now();
 
 // The retention thread's body: prunes at once, then every 60 seconds, forever.
 [[noreturn]] void shots_retention_loop(std::filesystem::path shots_folder);
