@@ -8,6 +8,7 @@
 
 #include "shell/builder.h"
 #include "shell/desktop_page.h"
+#include "shell/fake_shell.h"
 #include "shell/gtk/gtk_shell.h"
 
 namespace tavelin::shell {
@@ -88,21 +89,21 @@ TEST_F(BridgeTest, JsonArgumentsAndRepliesArriveIntact) {
   auto result = evaluate(*app_, R"(
     const reply = await window.__TAVELIN__.invoke("echo", {a: 1, s: "ü\"x", n: null, list: [true, 2.5]});
     const none = await window.__TAVELIN__.invoke("echo");
-    return [reply, none, await window.__TAVELIN__.invoke("window")];)");
+    return [reply.a, reply.s, reply.n, reply.list, Object.keys(reply).length, none,
+            await window.__TAVELIN__.invoke("window")];)");
   ASSERT_TRUE(result) << result.error();
-  EXPECT_EQ(*result, R"([{"a":1,"s":"ü\"x","n":null,"list":[true,2.5]},{},"main"])");
+  EXPECT_EQ(*result, R"([1,"ü\"x",null,[true,2.5],4,{},"main"])");
 }
 
 TEST_F(BridgeTest, RawBytesArriveAsAByteArray) {
   auto result = evaluate(*app_, R"(
     const bytes = await window.__TAVELIN__.invoke("bytes", {n: 300000});
     const empty = await window.__TAVELIN__.invoke("bytes", {n: 0});
-    let sum = 0;
-    for (const b of bytes) sum += b;
-    return [bytes instanceof Uint8Array, bytes.length, bytes[1], bytes[255], bytes[256], sum, empty.length];)");
+    let wrong = -1;
+    for (let i = 0; i < bytes.length; ++i) if (bytes[i] !== (i & 255)) { wrong = i; break; }
+    return [bytes instanceof Uint8Array, bytes.length, wrong, empty instanceof Uint8Array, empty.length];)");
   ASSERT_TRUE(result) << result.error();
-  // 300000 bytes of i mod 256: 1171 full runs of 0..255 (32640 each) and 0..47.
-  EXPECT_EQ(*result, "[true,300000,1,255,0," + std::to_string(1171 * 32640 + 47 * 48 / 2) + ",0]");
+  EXPECT_EQ(*result, "[true,300000,-1,true,0]");
 }
 
 TEST_F(BridgeTest, FailuresRejectWithTheTextItself) {
@@ -141,14 +142,15 @@ TEST_F(BridgeTest, AMessageWithoutThePageKeyIsRefused) {
     const channel = window.webkit.messageHandlers.tavelin_ipc;
     const texts = [];
     for (const message of [{key: "guess", command: "echo", args: {}}, {command: "echo"}, 5]) {
-      try { await channel.postMessage(message); texts.push("accepted"); }
-      catch (e) { texts.push(e.message); }
+      // The raw channel answers with envelopes; a refusal is an error envelope.
+      const reply = await channel.postMessage(message);
+      texts.push(reply.error ?? "accepted");
     }
     return texts;)");
   ASSERT_TRUE(result) << result.error();
-  // The raw channel's replies are envelopes; a refusal is an error envelope.
-  EXPECT_NE(result->find("without the page's key"), std::string::npos) << *result;
-  EXPECT_EQ(result->find("\"accepted\""), std::string::npos) << *result;
+  EXPECT_EQ(*result, R"(["the command bridge refused a message without the page's key",)"
+                     R"("the command bridge refused a message without the page's key",)"
+                     R"("the command bridge received a malformed message"])");
 }
 
 TEST_F(BridgeTest, TheAppSchemeServesOnlyItsAssets) {

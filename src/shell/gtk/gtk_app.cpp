@@ -287,11 +287,12 @@ void finish_with(WebKitURISchemeRequest* request, int status, const std::string&
   std::string type = mime;
   if (type.starts_with("text/") || type == "application/json") type += "; charset=utf-8";
   webkit_uri_scheme_response_set_content_type(response, type.c_str());
-  if (no_store) {
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-  }
+  // The page sees the type only as a header; no content security policy
+  // is added.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  if (no_store) soup_message_headers_append(headers, "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
