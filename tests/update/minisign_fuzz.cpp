@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "update/minisign.h"
@@ -10,6 +11,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   auto signature = tavelin::update::parse_minisign_signature(text);
+  // Also behind a well-formed first line, so the later lines get explored from an empty corpus.
+  std::string framed = "untrusted comment: fuzz\n" + std::string(text);
+  auto framed_signature = tavelin::update::parse_minisign_signature(framed);
+  if (!signature && framed_signature) signature = std::move(framed_signature);
   auto key = tavelin::update::parse_minisign_public_key(text);
   if (signature) {
     tavelin::update::MinisignPublicKey some_key;
