@@ -70,8 +70,12 @@ class BridgeTest : public ::testing::Test {
     app_ = built->release();
     ASSERT_TRUE(gtk::open_windows_and_setup(*app_));
     ASSERT_TRUE(testing::wait_for_page(*app_));
+    ready_ = true;
   }
+  // A failed suite set-up fails every case instead of skipping it.
+  void SetUp() override { ASSERT_TRUE(ready_) << "the window and its page did not come up"; }
 
+  static inline bool ready_ = false;
   static inline testing::PageAssets* page_ = nullptr;
   static inline App* app_ = nullptr;
 };
