@@ -1,6 +1,7 @@
 #include "app/single_instance.h"
 
 #include <filesystem>
+#include <mutex>
 
 #include "platform/registry.h"
 
@@ -87,7 +88,10 @@ SingleInstanceSetup single_instance_setup(std::string_view identifier, const std
     if (!window) {
       // An ordinary instance: the handle stays open, unused, until the
       // process ends, and nothing is registered.
-      (void)mutex.handle.release();
+      static std::vector<std::unique_ptr<platform::NamedMutex>> kept_open;
+      static std::mutex kept_mutex;
+      std::lock_guard lock(kept_mutex);
+      kept_open.push_back(std::move(mutex.handle));
       return {};
     }
     if (std::uint32_t owner = window->owner_process(); owner != 0) platform::allow_set_foreground_window(owner);

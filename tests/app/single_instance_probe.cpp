@@ -14,19 +14,21 @@
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
   std::vector<std::string> args(argv, argv + argc);
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  GMainLoop* loop = nullptr;
   std::string output = argv[2];
   auto setup = tavelin::app::single_instance_setup(
       argv[1], args, [&](const std::vector<std::string>& forwarded, const std::string& folder) {
         std::ofstream out(output, std::ios::binary);
         out << folder << '\n';
         for (const auto& arg : forwarded) out << arg << '\n';
-        g_main_loop_quit(loop);
+        if (loop) g_main_loop_quit(loop);
       });
   if (setup.must_exit) {
     std::puts("second");
+    std::fflush(stdout);
     return 0;
   }
+  loop = g_main_loop_new(nullptr, FALSE);
   std::puts(setup.instance ? "first" : "ordinary");
   std::fflush(stdout);
   g_timeout_add_seconds(30, [](gpointer data) { g_main_loop_quit(static_cast<GMainLoop*>(data)); return G_SOURCE_REMOVE; }, loop);
