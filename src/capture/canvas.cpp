@@ -70,8 +70,9 @@ RgbaImage compose_canvas(std::vector<MonitorShot>&& shots) {
   RgbaImage canvas;
   canvas.width = static_cast<std::uint32_t>(width);
   canvas.height = static_cast<std::uint32_t>(height);
-  canvas.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-  for (std::size_t i = 3; i < canvas.pixels.size(); i += 4) canvas.pixels[i] = 255;
+  canvas.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  static constexpr std::uint8_t kOpaqueBlack[4] = {0, 0, 0, 255};
+  for (std::size_t i = 0; i < canvas.pixels.size(); i += 4) std::memcpy(&canvas.pixels[i], kOpaqueBlack, 4);
 
   const std::size_t canvas_stride = static_cast<std::size_t>(canvas.width) * 4;
   for (MonitorShot& shot : shots) {
@@ -83,7 +84,19 @@ RgbaImage compose_canvas(std::vector<MonitorShot>&& shots) {
     for (std::uint32_t row = 0; row < rows; ++row) {
       const std::uint8_t* s = shot.image.pixels.data() + row * shot_stride;
       std::uint8_t* d = canvas.pixels.data() + (top + row) * canvas_stride + std::size_t{left} * 4;
-      for (std::uint32_t col = 0; col < columns; ++col, s += 4, d += 4) blend_over(s, d);
+      // Screens are mostly opaque: runs of alpha 255 are copied whole.
+      std::uint32_t col = 0;
+      while (col < columns) {
+        std::uint32_t run = col;
+        while (run < columns && s[std::size_t{run} * 4 + 3] == 255) ++run;
+        if (run > col) {
+          std::memcpy(d + std::size_t{col} * 4, s + std::size_t{col} * 4, std::size_t{run - col} * 4);
+          col = run;
+          continue;
+        }
+        blend_over(s + std::size_t{col} * 4, d + std::size_t{col} * 4);
+        ++col;
+      }
     }
     shot.image.pixels = {};
   }

@@ -50,8 +50,13 @@ std::vector<Taps> filter_taps(std::uint32_t source_length, std::uint32_t target_
   return all;
 }
 
+// Clamped to 0..255, then rounded half away from zero. For a non-negative
+// value the fraction v - trunc(v) is exact, so this equals std::round
+// without its library call on every channel.
 std::uint8_t round_channel(float value) {
-  return static_cast<std::uint8_t>(std::round(std::clamp(value, 0.0f, 255.0f)));
+  const float clamped = std::clamp(value, 0.0f, 255.0f);
+  const int whole = static_cast<int>(clamped);
+  return static_cast<std::uint8_t>(whole + (clamped - static_cast<float>(whole) >= 0.5f ? 1 : 0));
 }
 
 }  // namespace

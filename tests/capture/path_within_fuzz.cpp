@@ -19,7 +19,7 @@ std::string canonical_like(const std::uint8_t*& data, std::size_t& size) {
   std::string path;
   std::size_t components = size ? data[0] % 5 : 0;
   if (size) ++data, --size;
-  for (std::size_t i = 0; i < components && size; ++i) {
+  for (std::size_t i = 0; i < components && size >= 2; ++i) {
     std::size_t length = 1 + data[0] % 4;
     ++data, --size;
     path.push_back('/');
