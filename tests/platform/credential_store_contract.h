@@ -31,7 +31,8 @@ TYPED_TEST_P(CredentialStoreContract, MissingIsToldApart) {
 
 TYPED_TEST_P(CredentialStoreContract, SetGetReplaceRemove) {
   CredentialEntry entry = this->entry("k#0");
-  ASSERT_EQ(entry.set_text("first").outcome, CredentialOutcome::ok);
+  CredentialStatus first = entry.set_text("first");
+  ASSERT_EQ(first.outcome, CredentialOutcome::ok) << first.error;
   ASSERT_EQ(entry.set_text(std::string("sec\0ond \xF0\x9F\x98\x80", 12)).outcome, CredentialOutcome::ok);
   CredentialText text = entry.get_text();
   ASSERT_EQ(text.outcome, CredentialOutcome::ok) << text.text;
@@ -57,7 +58,8 @@ TYPED_TEST_P(CredentialStoreContract, EnforcesTheLimits) {
   EXPECT_TRUE(this->backend.store().entry(this->backend.service(), std::string(513, 'n')).ok());
   EXPECT_FALSE(this->backend.store().entry(this->backend.service(), std::string(514, 'n')).ok());
   CredentialEntry entry = this->entry("limit");
-  EXPECT_EQ(entry.set_text(std::string(1280, 'x')).outcome, CredentialOutcome::ok);
+  CredentialStatus longest = entry.set_text(std::string(1280, 'x'));
+  EXPECT_EQ(longest.outcome, CredentialOutcome::ok) << longest.error;
   CredentialStatus refused = entry.set_text(std::string(1281, 'x'));
   EXPECT_EQ(refused.outcome, CredentialOutcome::failed);
   EXPECT_NE(refused.error.find("2560"), std::string::npos);

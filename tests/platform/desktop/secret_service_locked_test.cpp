@@ -41,6 +41,7 @@ TEST(SecretServiceLocked, LockedKeyringIsAFailure) {
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string command =
         "dbus-run-session -- sh -c '"
+        "unset GNOME_KEYRING_CONTROL GNOME_KEYRING_PID SSH_AUTH_SOCK; "
         "export HOME=\"$0/home\" XDG_DATA_HOME=\"$0/data\" XDG_RUNTIME_DIR=\"$0/run\" TAVELIN_PRIVATE_KEYRING=1; "
         "mkdir -p \"$HOME\" \"$XDG_DATA_HOME\" \"$XDG_RUNTIME_DIR\"; chmod 700 \"$XDG_RUNTIME_DIR\"; "
         "eval \"$(echo | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null | sed \"s/^/export /\")\"; "
