@@ -103,7 +103,7 @@ TEST_F(ShotsGuard, RelativePathsCountFromTheCurrentFolder) {
 
 TEST_F(ShotsGuard, AMissingOrUnknownFolderFailsForEveryPath) {
   const fs::path missing = data / "no-shots-yet";
-  for (const std::string requested : {(shots / "a.webp").string(), (data / "keep-open").string()}) {
+  for (const std::string& requested : {(shots / "a.webp").string(), (data / "keep-open").string()}) {
     EXPECT_EQ(resolve_shot_path(missing, requested).error(), kNoSuchFile);
     EXPECT_EQ(resolve_shot_path(fail("unknown path"), requested).error(), "unknown path");
     EXPECT_EQ(read_file(missing, requested).error(), kNoSuchFile);
