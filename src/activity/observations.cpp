@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
+#include <cstdint>
+#include <string_view>
+
+#include <unicode/utf8.h>
 
 #include "activity/time_text.h"
 
@@ -23,9 +26,68 @@ ActivitySample sample_of(const SampleBucket& bucket) {
   return ActivitySample{format_utc_rfc3339_millis(bucket.start_ms), bucket_pct(bucket)};
 }
 
-void put_optional(nlohmann::ordered_json& object, const char* key,
-                  const std::optional<std::string>& value) {
-  if (value) object[key] = *value;
+// JSON string escaping as the page's parser expects it: the two-character
+// escapes where JSON has them, \u00XX for the other control characters, and
+// UTF-8 passed through. A byte sequence that is not UTF-8 becomes U+FFFD
+// rather than losing the whole drain.
+void append_json_string(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  std::int32_t index = 0;
+  std::int32_t run = 0;  // start of the bytes copied as they are
+  const auto flush = [&](std::int32_t end) {
+    out.append(text.substr(static_cast<std::size_t>(run), static_cast<std::size_t>(end - run)));
+  };
+  while (index < length) {
+    const std::uint8_t byte = bytes[index];
+    if (byte >= 0x80) {
+      const std::int32_t start = index;
+      UChar32 scalar = 0;
+      U8_NEXT(bytes, index, length, scalar);
+      if (scalar < 0) {
+        flush(start);
+        out.append("\xEF\xBF\xBD");
+        run = index;
+      }
+      continue;
+    }
+    if (byte >= 0x20 && byte != '"' && byte != '\\') {
+      ++index;
+      continue;
+    }
+    flush(index);
+    ++index;
+    run = index;
+    switch (byte) {
+      case '"': out.append("\\\""); break;
+      case '\\': out.append("\\\\"); break;
+      case '\b': out.append("\\b"); break;
+      case '\f': out.append("\\f"); break;
+      case '\n': out.append("\\n"); break;
+      case '\r': out.append("\\r"); break;
+      case '\t': out.append("\\t"); break;
+      default:
+        out.append("\\u00");
+        out.push_back(kHex[byte >> 4]);
+        out.push_back(kHex[byte & 0xF]);
+    }
+  }
+  flush(length);
+  out.push_back('"');
+}
+
+void append_member(std::string& out, std::string_view key, std::string_view value) {
+  out.push_back(',');
+  out.push_back('"');
+  out.append(key);
+  out.append("\":");
+  append_json_string(out, value);
+}
+
+void append_optional(std::string& out, std::string_view key, const std::optional<std::string>& value) {
+  if (value) append_member(out, key, *value);
 }
 
 }  // namespace
@@ -65,30 +127,35 @@ ObservationBatch drain_observations(Engine& engine) {
 }
 
 std::string serialize_observations(const ObservationBatch& batch) {
-  nlohmann::ordered_json changes = nlohmann::ordered_json::array();
+  std::string out;
+  out.reserve(64 + batch.changes.size() * 128 + batch.samples.size() * 48);
+  out.append("{\"changes\":[");
+  bool first = true;
   for (const ChangeRecord& change : batch.changes) {
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    object["at"] = change.at;
-    object["status"] = status_text(change.status);
-    put_optional(object, "app", change.record.app);
-    put_optional(object, "detail", change.record.detail);
-    put_optional(object, "kind", change.record.kind);
-    put_optional(object, "category", change.record.category);
-    changes.push_back(std::move(object));
+    if (!first) out.push_back(',');
+    first = false;
+    out.append("{\"at\":");
+    append_json_string(out, change.at);
+    append_member(out, "status", status_text(change.status));
+    append_optional(out, "app", change.record.app);
+    append_optional(out, "detail", change.record.detail);
+    append_optional(out, "kind", change.record.kind);
+    append_optional(out, "category", change.record.category);
+    out.push_back('}');
   }
-  nlohmann::ordered_json samples = nlohmann::ordered_json::array();
+  out.append("],\"samples\":[");
+  first = true;
   for (const ActivitySample& sample : batch.samples) {
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    object["bucket_start"] = sample.bucket_start;
-    object["pct"] = sample.pct;
-    samples.push_back(std::move(object));
+    if (!first) out.push_back(',');
+    first = false;
+    out.append("{\"bucket_start\":");
+    append_json_string(out, sample.bucket_start);
+    out.append(",\"pct\":");
+    out.append(std::to_string(sample.pct));
+    out.push_back('}');
   }
-  nlohmann::ordered_json reply = nlohmann::ordered_json::object();
-  reply["changes"] = std::move(changes);
-  reply["samples"] = std::move(samples);
-  // Texts reach here already valid UTF-8; should one not be, it is repaired
-  // rather than losing the whole drain.
-  return reply.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  out.append("]}");
+  return out;
 }
 
 void reset_engine(Engine& engine) { engine = Engine{}; }

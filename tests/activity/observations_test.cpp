@@ -78,6 +78,19 @@ TEST(Observations, EscapesStringsAndKeepsUtf8) {
             "\"detail\":\"line\\nbreak\\t\\u0001 \xC3\xA9\xE2\x80\x94\"}],\"samples\":[]}");
 }
 
+TEST(Observations, EveryTextSurvivesAStandardJsonParser) {
+  std::string all_ascii;
+  for (int c = 1; c < 0x80; ++c) all_ascii.push_back(static_cast<char>(c));
+  const std::string texts[] = {all_ascii, "\xF0\x9F\x98\x80 emoji", "\u200B\u2014\u00E9", std::string("nul\0in", 6)};
+  for (const auto& text : texts) {
+    ObservationBatch batch;
+    batch.changes = {ChangeRecord{"t", ActivityStatus::Idle, AppRecord{text, text, text, text}, 0}};
+    const auto parsed = nlohmann::json::parse(serialize_observations(batch));
+    EXPECT_EQ(parsed["changes"][0]["app"].get<std::string>(), text);
+    EXPECT_EQ(parsed["changes"][0]["category"].get<std::string>(), text);
+  }
+}
+
 TEST(Observations, InvalidUtf8IsRepairedNotFatal) {
   ObservationBatch batch;
   batch.changes = {ChangeRecord{"t", ActivityStatus::Working, AppRecord{"bad\xFF", {}, {}, {}}, 0}};
