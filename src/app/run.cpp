@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <exception>
 
+#include "app/single_instance.h"
+#include "app/start_at_login.h"
 #include "commands/dispatcher.h"
+#include "commands/popover.h"
 #include "commands/shared_values.h"
 #include "commands/update_settings.h"
 #include "common/os_error.h"
@@ -32,6 +35,48 @@ void* context_thread(void* data) {
 }
 
 constexpr const char* kRunFailure = "error while running the Tavelin tracker";
+
+Result<std::string> executable_path() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return fail(os_error_text(error));
+  return path.string();
+}
+
+shell::Service single_instance_service() {
+  shell::Service service;
+  service.name = "single-instance";
+  service.start = [](shell::App& app) -> Status {
+    auto setup = single_instance_setup(
+        app.config().identifier, process_arguments(),
+        on_second_instance([&app] { commands::show_popover(app); }),
+        [&app](std::function<void()> task) { app.run_on_main_thread(std::move(task)); });
+    if (setup.must_exit) {
+      // A second launch: the running instance shows its popover.
+      app.cleanup_before_exit();
+      shell::end_process(0);
+    }
+    if (setup.instance) app.manage(setup.instance);
+    return {};
+  };
+  service.on_event = [](shell::App& app, shell::RunEvent event) {
+    if (event != shell::RunEvent::Exit) return;
+    if (auto instance = app.state<SingleInstance>()) release_single_instance(*instance);
+  };
+  return service;
+}
+
+shell::Service start_at_login_service() {
+  shell::Service service;
+  service.name = "start-at-login";
+  service.start = [](shell::App& app) -> Status {
+    auto path = executable_path();
+    if (!path) return fail("the path of the running executable cannot be read: " + path.error());
+    app.manage(std::make_shared<LaunchEntry>(default_launch_entry(std::move(*path))));
+    return {};
+  };
+  return service;
+}
 
 }  // namespace
 
@@ -70,6 +115,8 @@ void run(const shell::BackendFactory& backend) {
   auto engine = make_shared_guarded<activity::Engine>();
   shell::Builder builder;
 
+  builder.service(single_instance_service());
+  builder.service(start_at_login_service());
   // The updater service keeps the configuration's updater settings for the
   // update thread and the install command.
   builder.service({"updater",

@@ -3,15 +3,18 @@
 #include <chrono>
 #include <thread>
 
+#include "app/start_at_login.h"
+#include "capture/shots_folder.h"
 #include "commands/update_settings.h"
+#include "foreground/sampler.h"
 #include "update/update_manager.h"
 
 namespace tavelin::app {
 
 namespace {
 
-// FIXME: the body of a worker whose loop is not built yet; it does nothing
-// until the loop replaces it.
+// Only reached when start-up did not register a value the thread needs,
+// which it always does.
 [[noreturn]] void idle_forever() {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
 }
@@ -20,8 +23,10 @@ namespace {
 
 Workers worker_bodies(shell::App& app, activity::SharedEngine engine, std::filesystem::path shots_folder) {
   Workers workers;
-  workers.retention = [shots_folder = std::move(shots_folder)] { idle_forever(); };
-  workers.sampler = [engine = std::move(engine)] { idle_forever(); };
+  workers.retention = [shots_folder = std::move(shots_folder)] { capture::shots_retention_loop(shots_folder); };
+  workers.sampler = [engine = std::move(engine)] {
+    foreground::sample_foreground_loop(engine, foreground::system_probes());
+  };
 
   auto pending = app.state<Guarded<update::Pending>>();
   auto settings = app.state<update::UpdaterSettings>();
@@ -33,10 +38,11 @@ Workers worker_bodies(shell::App& app, activity::SharedEngine engine, std::files
   return workers;
 }
 
-Status enable_start_at_login(shell::App&) {
-  // FIXME: start at login is not built yet; the first run records its
-  // marker all the same, as it does when enabling fails.
-  return fail("start at login is not available");
+Status enable_start_at_login(shell::App& app) {
+  auto entry = app.state<LaunchEntry>();
+  if (!entry) return fail("start at login was not set up");
+  if (auto failed = commands::enable_start_at_login(*entry)) return fail(fmt_launch_error(*failed));
+  return {};
 }
 
 }  // namespace tavelin::app

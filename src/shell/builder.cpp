@@ -63,7 +63,7 @@ Result<std::unique_ptr<App>> Builder::build(const BackendFactory& backend, confi
   for (auto& service : app->services_) {
     if (!service.start) continue;
     auto started = service.start(*app);
-    if (!started) return fail(fmt::format("service {}: {}", service.name, started.error()));
+    if (!started) return started.failure();
   }
   return app;
 }

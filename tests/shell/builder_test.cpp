@@ -45,7 +45,7 @@ TEST(BuilderTest, AFailingStartHookFailsTheBuildAndStopsTheRest) {
                    nullptr});
   auto app = std::move(builder).build(fake_backend(), testing::test_context());
   ASSERT_FALSE(app);
-  EXPECT_EQ(app.error(), "service single-instance: no lock");
+  EXPECT_EQ(app.error(), "no lock");
   EXPECT_FALSE(later_ran);
 }
 
