@@ -4,6 +4,7 @@
 // and of the whole process, per tick and as a share of one core.
 // Usage: sampler_cpu_bench [seconds]   (default 60)
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,7 +31,7 @@ struct Window {
 
 Window spawn_window(const char* title) {
   int fds[2];
-  if (pipe(fds) != 0) return {};
+  if (pipe2(fds, O_CLOEXEC) != 0) return {};
   Window window;
   window.pid = fork();
   if (window.pid == 0) {
@@ -89,9 +90,10 @@ int main(int argc, char** argv) {
 
   for (int second_index = 0; second_index < seconds; ++second_index) {
     std::this_thread::sleep_for(1s);
-    if (second_index % 4 == 1) command(first, "activate");
-    if (second_index % 4 == 3) command(second, "activate");
-    if (second_index % 10 == 5) command(second, ("title Release notes " + std::to_string(second_index)).c_str());
+    // A window stays in front for five seconds, long enough to be adopted.
+    if (second_index % 10 == 0) command(first, "activate");
+    if (second_index % 10 == 5) command(second, "activate");
+    if (second_index % 20 == 7) command(second, ("title Release notes " + std::to_string(second_index)).c_str());
   }
 
   const double sampler_cpu = seconds_of(sampler_clock);
