@@ -88,8 +88,24 @@ int main(int argc, char** argv) {
   pthread_getcpuclockid(sampler.native_handle(), &sampler_clock);
   sampler.detach();
 
+  // The first ticks also connect to the display; the steady figure leaves
+  // them out.
+  constexpr int kWarmUp = 5;
+  double warm_cpu = 0;
+  std::uint64_t warm_ticks = 0;
+  const auto recorded_ticks = [&engine] {
+    auto held = engine->lock();
+    std::uint64_t ticks = 0;
+    for (const auto& bucket : held->closed_buckets) ticks += bucket.total_ticks;
+    if (held->open_bucket) ticks += held->open_bucket->total_ticks;
+    return ticks;
+  };
   for (int second_index = 0; second_index < seconds; ++second_index) {
     std::this_thread::sleep_for(1s);
+    if (second_index + 1 == kWarmUp) {
+      warm_cpu = seconds_of(sampler_clock);
+      warm_ticks = recorded_ticks();
+    }
     // A window stays in front for five seconds, long enough to be adopted.
     if (second_index % 10 == 0) command(first, "activate");
     if (second_index % 10 == 5) command(second, "activate");
@@ -99,19 +115,17 @@ int main(int argc, char** argv) {
   const double sampler_cpu = seconds_of(sampler_clock);
   const double process_cpu = process_cpu_seconds() - process_start;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
-  std::uint64_t ticks = 0;
-  std::size_t changes = 0;
-  {
-    auto held = engine->lock();
-    for (const auto& bucket : held->closed_buckets) ticks += bucket.total_ticks;
-    if (held->open_bucket) ticks += held->open_bucket->total_ticks;
-    changes = held->changes.size();
-  }
+  const std::uint64_t ticks = recorded_ticks();
+  const std::size_t changes = engine->lock()->changes.size();
 
   std::printf("wall %.1f s, %llu tracked ticks, %zu change records\n", wall,
               static_cast<unsigned long long>(ticks), changes);
   std::printf("sampler thread CPU: %.1f ms total, %.1f us per tick, %.4f %% of one core\n", sampler_cpu * 1e3,
               ticks ? sampler_cpu * 1e6 / static_cast<double>(ticks) : 0.0, sampler_cpu / wall * 100);
+  if (ticks > warm_ticks) {
+    std::printf("steady, after %d s:  %.1f us per tick\n", kWarmUp,
+                (sampler_cpu - warm_cpu) * 1e6 / static_cast<double>(ticks - warm_ticks));
+  }
   std::printf("whole process CPU:  %.1f ms total, %.4f %% of one core\n", process_cpu * 1e3,
               process_cpu / wall * 100);
 
