@@ -3,12 +3,15 @@
 // dispatcher and the setup hook, the configuration built on a thread of
 // its own, and the event loop, which does not return.
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "activity/engine.h"
+#include "app/workers.h"
 #include "common/result.h"
 #include "config/config.h"
 #include "shell/app.h"
@@ -22,8 +25,15 @@ int program_entry(int argc, char** argv, const shell::BackendFactory& backend);
 
 [[noreturn]] void run(const shell::BackendFactory& backend);
 
+// What the setup hook starts besides the tray and the window: the worker
+// threads' bodies and the first-run start at login. Tests pass their own.
+struct SetupEffects {
+  std::function<Workers(shell::App&, activity::SharedEngine, std::filesystem::path)> workers = worker_bodies;
+  std::function<Status(shell::App&)> enable_start_at_login = switch_on_start_at_login;
+};
+
 // The setup hook, run once on the UI thread when the event loop is ready.
-Status setup_app(shell::App& app, activity::SharedEngine engine);
+Status setup_app(shell::App& app, activity::SharedEngine engine, const SetupEffects& effects = {});
 
 // Whether some process argument, the program's own path included, is
 // exactly "--minimized".

@@ -33,7 +33,7 @@ void spawn_detached(Body body) {
 
 }  // namespace
 
-Status setup_app(shell::App& app, activity::SharedEngine engine) {
+Status setup_app(shell::App& app, activity::SharedEngine engine, const SetupEffects& effects) {
   shell::Menu menu{{shell::MenuItem{kQuitItem, kQuitText, true, std::nullopt}}};
 
   auto icon = commands::tray_image(app, false);
@@ -62,11 +62,11 @@ Status setup_app(shell::App& app, activity::SharedEngine engine) {
 
   if (!entry_exists(*folder / kAutostartMarker)) {
     // Once, at the first run; a failure is not retried at later starts.
-    (void)enable_start_at_login(app);
+    (void)effects.enable_start_at_login(app);
     (void)commands::write_marker(*folder / kAutostartMarker);
   }
 
-  Workers workers = worker_bodies(app, std::move(engine), *folder / kShotsFolder);
+  Workers workers = effects.workers(app, std::move(engine), *folder / kShotsFolder);
   spawn_detached(std::move(workers.retention));
   spawn_detached(std::move(workers.sampler));
   spawn_detached(std::move(workers.update));

@@ -38,7 +38,7 @@ Workers worker_bodies(shell::App& app, activity::SharedEngine engine, std::files
   return workers;
 }
 
-Status enable_start_at_login(shell::App& app) {
+Status switch_on_start_at_login(shell::App& app) {
   auto entry = app.state<LaunchEntry>();
   if (!entry) return fail("start at login was not set up");
   if (auto failed = commands::enable_start_at_login(*entry)) return fail(fmt_launch_error(*failed));

@@ -19,6 +19,6 @@ struct Workers {
 Workers worker_bodies(shell::App& app, activity::SharedEngine engine, std::filesystem::path shots_folder);
 
 // Switches start at login on, with the program's own entry.
-Status enable_start_at_login(shell::App& app);
+Status switch_on_start_at_login(shell::App& app);
 
 }  // namespace tavelin::app

@@ -58,6 +58,11 @@ class GtkWebWindow final : public Window {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
+  // The size last asked for, in logical pixels. GTK applies a resize only
+  // when the window manager answers, so this, not the current allocation,
+  // is the size that placement must use right after a resize.
+  int width_ = 0;
+  int height_ = 0;
   std::vector<WindowEventHandler> handlers_;
   std::vector<std::function<void()>> load_waiters_;
   bool loaded_ = false;

@@ -78,7 +78,11 @@ std::optional<nlohmann::json> json_property(JSCValue* object, const char* name) 
 }  // namespace
 
 GtkWebWindow::GtkWebWindow(GtkApp& app, const config::WindowConfig& config, WebKitWebContext* context)
-    : app_(app), label_(config.label), address_(page_address(config.url)) {
+    : app_(app),
+      label_(config.label),
+      address_(page_address(config.url)),
+      width_(static_cast<int>(std::lround(config.width))),
+      height_(static_cast<int>(std::lround(config.height))) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   g_object_ref_sink(window_);
   gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
@@ -160,15 +164,14 @@ Status GtkWebWindow::set_focus() {
 Result<bool> GtkWebWindow::is_visible() { return static_cast<bool>(gtk_widget_get_visible(window_)); }
 
 Result<PhysicalSize> GtkWebWindow::outer_size() {
-  int width = 0, height = 0;
+  int width = width_, height = height_;
+  // A frame, when the window has one, adds its borders to the client size.
   GdkWindow* gdk = gtk_widget_get_window(window_);
   if (gdk && gtk_widget_get_visible(window_)) {
     GdkRectangle frame{};
     gdk_window_get_frame_extents(gdk, &frame);
-    width = frame.width;
-    height = frame.height;
-  } else {
-    gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+    width += std::max(0, frame.width - gdk_window_get_width(gdk));
+    height += std::max(0, frame.height - gdk_window_get_height(gdk));
   }
   if (width <= 0 || height <= 0) return fail("the window has no size yet");
   const int s = scale();
@@ -185,6 +188,8 @@ Status GtkWebWindow::set_size(LogicalSize size) {
   // size request is the size.
   gtk_widget_set_size_request(window_, width, height);
   gtk_window_resize(GTK_WINDOW(window_), width, height);
+  width_ = width;
+  height_ = height;
   return {};
 }
 
