@@ -51,6 +51,7 @@ class GtkWebWindow final : public Window {
                              gpointer self);
   void handle_message(JSCValue* message, WebKitScriptMessageReply* reply);
   int scale() const;
+  void pin_size();
 
   GtkApp& app_;
   std::string label_;
@@ -63,6 +64,7 @@ class GtkWebWindow final : public Window {
   // is the size that placement must use right after a resize.
   int width_ = 0;
   int height_ = 0;
+  bool resizable_ = true;
   std::vector<WindowEventHandler> handlers_;
   std::vector<std::function<void()>> load_waiters_;
   bool loaded_ = false;

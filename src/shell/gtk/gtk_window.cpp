@@ -91,11 +91,12 @@ GtkWebWindow::GtkWebWindow(GtkApp& app, const config::WindowConfig& config, WebK
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), config.skip_taskbar);
   gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), config.skip_taskbar);
   gtk_window_set_focus_on_map(GTK_WINDOW(window_), config.focus);
-  gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(std::lround(config.width)),
-                              static_cast<int>(std::lround(config.height)));
-  gtk_widget_set_size_request(window_, static_cast<int>(std::lround(config.width)),
-                              static_cast<int>(std::lround(config.height)));
-  gtk_window_set_resizable(GTK_WINDOW(window_), config.resizable);
+  // GTK sizes a non-resizable window from its content's natural size and
+  // ignores the program's resizes, so a window the worker must not resize
+  // stays resizable for GTK and is pinned to its size by geometry hints.
+  resizable_ = config.resizable;
+  gtk_window_set_default_size(GTK_WINDOW(window_), width_, height_);
+  pin_size();
   if (config.transparent) {
     GdkScreen* screen = gtk_widget_get_screen(window_);
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window_, visual);
@@ -142,6 +143,15 @@ GtkWebWindow::~GtkWebWindow() {
   g_object_unref(content_);
 }
 
+void GtkWebWindow::pin_size() {
+  if (resizable_) return;
+  GdkGeometry hints{};
+  hints.min_width = hints.max_width = width_;
+  hints.min_height = hints.max_height = height_;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints,
+                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
 int GtkWebWindow::scale() const { return std::max(1, gtk_widget_get_scale_factor(window_)); }
 
 Status GtkWebWindow::show() {
@@ -186,10 +196,12 @@ Status GtkWebWindow::set_size(LogicalSize size) {
   const int height = static_cast<int>(std::lround(size.height));
   // A window that the worker cannot resize still follows the program: its
   // size request is the size.
-  gtk_widget_set_size_request(window_, width, height);
-  gtk_window_resize(GTK_WINDOW(window_), width, height);
   width_ = width;
   height_ = height;
+  pin_size();
+  // A hidden window takes its default size when it is shown again.
+  gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
+  gtk_window_resize(GTK_WINDOW(window_), width, height);
   return {};
 }
 
