@@ -25,7 +25,7 @@
         if (!response.ok) throw `the reply's bytes could not be read (status ${response.status})`;
         return new Uint8Array(await response.arrayBuffer());
       }
-      if (Object.prototype.hasOwnProperty.call(reply, "ok")) return reply.ok;
+      if (typeof reply.json === "string") return JSON.parse(reply.json);
     }
     throw "the shell sent a malformed reply";
   }

@@ -23,10 +23,10 @@ std::string bridge_script(std::string_view key) {
 }
 
 std::string ok_envelope(std::string_view json_value) {
-  std::string out = "{\"ok\":";
-  out += json_value;
-  out += '}';
-  return out;
+  // The value travels as its text and is parsed in the page: WebKit's own
+  // conversion of reply objects does not keep their keys' order.
+  return nlohmann::json{{"json", std::string(json_value)}}.dump(-1, ' ', false,
+                                                                nlohmann::json::error_handler_t::replace);
 }
 
 std::string error_envelope(std::string_view text) {

@@ -15,7 +15,7 @@ inline constexpr std::string_view kReplyBytesPath = "/__tavelin__/reply/";
 // The script that defines window.__TAVELIN__, carrying the bridge key.
 std::string bridge_script(std::string_view key);
 
-// Reply envelopes: {"ok": value}, {"error": text}, {"bytes": address}.
+// Reply envelopes: {"json": value as text}, {"error": text}, {"bytes": address}.
 std::string ok_envelope(std::string_view json_value);
 std::string error_envelope(std::string_view text);
 std::string bytes_envelope(std::string_view address);

@@ -72,7 +72,8 @@ TEST(BridgeScriptTest, TheKeyAndHandlerAreFilledIn) {
 }
 
 TEST(BridgeScriptTest, EnvelopesAreJson) {
-  EXPECT_EQ(ok_envelope("null"), R"({"ok":null})");
+  EXPECT_EQ(ok_envelope("null"), R"({"json":"null"})");
+  EXPECT_EQ(ok_envelope(R"({"b":1,"a":"x"})"), R"({"json":"{\"b\":1,\"a\":\"x\"}"})");
   EXPECT_EQ(error_envelope("a \"quoted\" text"), R"({"error":"a \"quoted\" text"})");
   // Invalid UTF-8 in an error text is replaced, never thrown on.
   EXPECT_EQ(error_envelope("bad \xff byte"), "{\"error\":\"bad \xEF\xBF\xBD byte\"}");

@@ -49,6 +49,10 @@ bool test_handler(Request& request) {
     request.reply.reset();
     return true;
   }
+  if (request.name == "ordered") {
+    request.reply->json(R"({"path":"p","size":1,"taken_at":"t","app":null,"detail":null,"kind":null,"activity_pct":null})");
+    return true;
+  }
   if (request.name == "window") {
     request.reply->json("\"" + request.window + "\"");
     return true;
@@ -97,6 +101,13 @@ TEST_F(BridgeTest, JsonArgumentsAndRepliesArriveIntact) {
             await window.__TAVELIN__.invoke("window")];)");
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(*result, R"([1,"ü\"x",null,[true,2.5],4,{},"main"])");
+}
+
+TEST_F(BridgeTest, ReplyKeysKeepTheirOrder) {
+  auto result = evaluate(*app_, R"(
+    return Object.keys(await window.__TAVELIN__.invoke("ordered"));)");
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(*result, R"(["path","size","taken_at","app","detail","kind","activity_pct"])");
 }
 
 TEST_F(BridgeTest, RawBytesArriveAsAByteArray) {
