@@ -38,7 +38,7 @@ Status setup_app(shell::App& app, activity::SharedEngine engine, const SetupEffe
 
   auto icon = commands::tray_image(app, false);
   if (!icon) return icon.failure();
-  shell::TrayIconSpec tray;
+  shell::TrayIconOptions tray;
   tray.id = commands::kTrayId;
   tray.icon = std::move(*icon);
   tray.tooltip = commands::kTooltipClockedOut;

@@ -52,7 +52,7 @@ class Window {
   virtual void on_event(WindowEventHandler handler) = 0;
 };
 
-struct TrayIconSpec {
+struct TrayIconOptions {
   std::string id;
   Image icon;
   std::string tooltip;
@@ -90,7 +90,7 @@ class App {
 
   // Windows and tray icons.
   virtual std::shared_ptr<Window> window(std::string_view label) = 0;
-  virtual Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconSpec spec) = 0;
+  virtual Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconOptions options) = 0;
   virtual std::shared_ptr<TrayIcon> tray_by_id(std::string_view id) = 0;
   virtual Result<Image> decode_png(std::span<const std::uint8_t> png) = 0;
 

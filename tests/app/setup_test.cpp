@@ -59,14 +59,14 @@ TEST_F(SetupTest, FirstRunMakesTrayFolderAndMarkerAndShowsThePopover) {
   ASSERT_TRUE(setup());
   auto tray = app.fake_tray("main");
   ASSERT_TRUE(tray);
-  EXPECT_EQ(tray->spec.tooltip, "Tavelin: clocked out");
-  EXPECT_EQ(tray->spec.icon.width, 64u);
-  ASSERT_TRUE(tray->spec.menu);
-  ASSERT_EQ(tray->spec.menu->items.size(), 1u);
-  EXPECT_EQ(tray->spec.menu->items[0].id, "quit");
-  EXPECT_EQ(tray->spec.menu->items[0].text, "Quit Tavelin");
-  EXPECT_TRUE(tray->spec.menu->items[0].enabled);
-  EXPECT_FALSE(tray->spec.menu_on_left_click);
+  EXPECT_EQ(tray->options.tooltip, "Tavelin: clocked out");
+  EXPECT_EQ(tray->options.icon.width, 64u);
+  ASSERT_TRUE(tray->options.menu);
+  ASSERT_EQ(tray->options.menu->items.size(), 1u);
+  EXPECT_EQ(tray->options.menu->items[0].id, "quit");
+  EXPECT_EQ(tray->options.menu->items[0].text, "Quit Tavelin");
+  EXPECT_TRUE(tray->options.menu->items[0].enabled);
+  EXPECT_FALSE(tray->options.menu_on_left_click);
 
   EXPECT_TRUE(fs::is_directory(folder));
   std::ifstream marker(folder / "autostart-initialised");

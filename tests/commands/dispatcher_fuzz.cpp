@@ -44,7 +44,7 @@ testing::FakeApp& fuzz_app() {
     made->add_window("main");
     made->monitors = {testing::monitor_at({0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1.25)};
     made->cursor = shell::CursorPosition{100, 100};
-    shell::TrayIconSpec tray;
+    shell::TrayIconOptions tray;
     tray.id = "main";
     (void)made->create_tray_icon(std::move(tray));
     return made;

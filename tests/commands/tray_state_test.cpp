@@ -24,10 +24,10 @@ TEST(TrayImagesTest, BothLooksAre64By64Png) {
 class TrayStateTest : public ::testing::Test {
  protected:
   TrayStateTest() {
-    shell::TrayIconSpec spec;
-    spec.id = "main";
-    spec.tooltip = kTooltipClockedOut;
-    auto created = app.create_tray_icon(std::move(spec));
+    shell::TrayIconOptions options;
+    options.id = "main";
+    options.tooltip = kTooltipClockedOut;
+    auto created = app.create_tray_icon(std::move(options));
     tray = app.fake_tray("main");
   }
   FakeApp app;
@@ -36,11 +36,11 @@ class TrayStateTest : public ::testing::Test {
 
 TEST_F(TrayStateTest, OnAndOffSwitchImageAndTooltip) {
   ASSERT_TRUE(set_tray_state(app, true));
-  EXPECT_EQ(tray->spec.tooltip, "Tavelin: clocked in");
-  auto on_pixels = tray->spec.icon.rgba;
+  EXPECT_EQ(tray->options.tooltip, "Tavelin: clocked in");
+  auto on_pixels = tray->options.icon.rgba;
   ASSERT_TRUE(set_tray_state(app, false));
-  EXPECT_EQ(tray->spec.tooltip, "Tavelin: clocked out");
-  EXPECT_NE(tray->spec.icon.rgba, on_pixels);
+  EXPECT_EQ(tray->options.tooltip, "Tavelin: clocked out");
+  EXPECT_NE(tray->options.icon.rgba, on_pixels);
 }
 
 TEST_F(TrayStateTest, FailuresStopWhereTheyHappen) {
@@ -48,14 +48,14 @@ TEST_F(TrayStateTest, FailuresStopWhereTheyHappen) {
   auto failed = set_tray_state(app, true);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "icon refused");
-  EXPECT_EQ(tray->spec.tooltip, kTooltipClockedOut);  // the tooltip stays as it was
+  EXPECT_EQ(tray->options.tooltip, kTooltipClockedOut);  // the tooltip stays as it was
 
   tray->fail_icon.reset();
   tray->fail_tooltip = "tooltip refused";
   failed = set_tray_state(app, true);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "tooltip refused");
-  EXPECT_EQ(tray->spec.icon.width, 64u);  // the new image stays
+  EXPECT_EQ(tray->options.icon.width, 64u);  // the new image stays
 
   app.fail_decode = "bad png";
   failed = set_tray_state(app, false);

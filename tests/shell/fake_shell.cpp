@@ -62,13 +62,13 @@ void FakeWindow::emit(const shell::WindowEvent& event) {
 
 Status FakeTray::set_icon(const shell::Image& icon) {
   if (fail_icon) return fail(*fail_icon);
-  spec.icon = icon;
+  options.icon = icon;
   return {};
 }
 
 Status FakeTray::set_tooltip(const std::string& text) {
   if (fail_tooltip) return fail(*fail_tooltip);
-  spec.tooltip = text;
+  options.tooltip = text;
   return {};
 }
 
@@ -88,9 +88,9 @@ std::shared_ptr<FakeWindow> FakeApp::add_window(const std::string& label) {
   return window;
 }
 
-Result<std::shared_ptr<shell::TrayIcon>> FakeApp::create_tray_icon(shell::TrayIconSpec spec) {
+Result<std::shared_ptr<shell::TrayIcon>> FakeApp::create_tray_icon(shell::TrayIconOptions options) {
   if (fail_tray) return fail(*fail_tray);
-  auto tray = std::make_shared<FakeTray>(std::move(spec));
+  auto tray = std::make_shared<FakeTray>(std::move(options));
   trays.push_back(tray);
   return std::shared_ptr<shell::TrayIcon>(tray);
 }

@@ -49,12 +49,12 @@ class FakeWindow : public shell::Window {
 
 class FakeTray : public shell::TrayIcon {
  public:
-  explicit FakeTray(shell::TrayIconSpec spec) : spec(std::move(spec)) {}
-  const std::string& id() const override { return spec.id; }
+  explicit FakeTray(shell::TrayIconOptions options) : options(std::move(options)) {}
+  const std::string& id() const override { return options.id; }
   Status set_icon(const shell::Image& icon) override;
   Status set_tooltip(const std::string& text) override;
 
-  shell::TrayIconSpec spec;  // icon and tooltip follow the setters
+  shell::TrayIconOptions options;  // icon and tooltip follow the setters
   std::optional<std::string> fail_icon, fail_tooltip;
 };
 
@@ -64,7 +64,7 @@ class FakeApp : public shell::App {
   explicit FakeApp(config::Context context);
 
   std::shared_ptr<shell::Window> window(std::string_view label) override;
-  Result<std::shared_ptr<shell::TrayIcon>> create_tray_icon(shell::TrayIconSpec spec) override;
+  Result<std::shared_ptr<shell::TrayIcon>> create_tray_icon(shell::TrayIconOptions options) override;
   std::shared_ptr<shell::TrayIcon> tray_by_id(std::string_view id) override;
   Result<shell::Image> decode_png(std::span<const std::uint8_t> png) override;
   Result<shell::CursorPosition> cursor_position() override;

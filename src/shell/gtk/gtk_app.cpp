@@ -133,11 +133,11 @@ std::shared_ptr<GtkTray> GtkApp::gtk_tray(std::string_view id) {
   return nullptr;
 }
 
-Result<std::shared_ptr<TrayIcon>> GtkApp::create_tray_icon(TrayIconSpec spec) {
-  if (gtk_tray(spec.id)) return fail(fmt::format("a tray icon with id {} exists already", spec.id));
-  GdkPixbuf* pixbuf = pixbuf_from_image(spec.icon);
+Result<std::shared_ptr<TrayIcon>> GtkApp::create_tray_icon(TrayIconOptions options) {
+  if (gtk_tray(options.id)) return fail(fmt::format("a tray icon with id {} exists already", options.id));
+  GdkPixbuf* pixbuf = pixbuf_from_image(options.icon);
   if (!pixbuf) return fail("the tray icon's image has no valid pixels");
-  auto tray = std::make_shared<GtkTray>(*this, std::move(spec), pixbuf);
+  auto tray = std::make_shared<GtkTray>(*this, std::move(options), pixbuf);
   g_object_unref(pixbuf);
   trays_.push_back(tray);
   return std::shared_ptr<TrayIcon>(tray);

@@ -72,7 +72,7 @@ class GtkWebWindow final : public Window {
 
 class GtkTray final : public TrayIcon {
  public:
-  GtkTray(GtkApp& app, TrayIconSpec spec, GdkPixbuf* icon);
+  GtkTray(GtkApp& app, TrayIconOptions options, GdkPixbuf* icon);
   ~GtkTray() override;
 
   const std::string& id() const override { return id_; }
@@ -121,7 +121,7 @@ class GtkApp final : public App {
   ~GtkApp() override;
 
   std::shared_ptr<Window> window(std::string_view label) override;
-  Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconSpec spec) override;
+  Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconOptions options) override;
   std::shared_ptr<TrayIcon> tray_by_id(std::string_view id) override;
   Result<Image> decode_png(std::span<const std::uint8_t> png) override;
   Result<CursorPosition> cursor_position() override;

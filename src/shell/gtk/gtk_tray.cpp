@@ -18,19 +18,19 @@ MouseButton button_of(guint button) {
 
 }  // namespace
 
-GtkTray::GtkTray(GtkApp& app, TrayIconSpec spec, GdkPixbuf* icon)
+GtkTray::GtkTray(GtkApp& app, TrayIconOptions options, GdkPixbuf* icon)
     : app_(app),
-      id_(std::move(spec.id)),
-      menu_on_left_click_(spec.menu_on_left_click),
-      on_menu_event_(std::move(spec.on_menu_event)),
-      on_tray_event_(std::move(spec.on_tray_event)) {
+      id_(std::move(options.id)),
+      menu_on_left_click_(options.menu_on_left_click),
+      on_menu_event_(std::move(options.on_menu_event)),
+      on_tray_event_(std::move(options.on_tray_event)) {
   icon_ = gtk_status_icon_new_from_pixbuf(icon);
   gtk_status_icon_set_title(icon_, app.config().product_name.c_str());
-  gtk_status_icon_set_tooltip_text(icon_, spec.tooltip.c_str());
-  if (spec.menu) {
+  gtk_status_icon_set_tooltip_text(icon_, options.tooltip.c_str());
+  if (options.menu) {
     menu_ = gtk_menu_new();
     g_object_ref_sink(menu_);
-    for (const auto& item : spec.menu->items) {
+    for (const auto& item : options.menu->items) {
       GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
       gtk_widget_set_sensitive(widget, item.enabled);
       g_object_set_data_full(G_OBJECT(widget), "tavelin-id", g_strdup(item.id.c_str()), g_free);
