@@ -66,3 +66,27 @@ export interface NativeBridge {
 
 /** The shell's command call: name, JSON argument object, options left to the shell. */
 export type Invoke = (command: string, args?: Record<string, unknown>, options?: unknown) => Promise<unknown>;
+
+/** The names of the twenty operations, one per native command. */
+export const bridgeOperations = [
+  "discardObservations",
+  "setSessionState",
+  "takeObservations",
+  "setTracking",
+  "captureScreenshot",
+  "readFile",
+  "deleteFile",
+  "secretGet",
+  "secretSet",
+  "secretDelete",
+  "openCameraSettings",
+  "setTrayState",
+  "autostartGet",
+  "autostartSet",
+  "fitPopover",
+  "hideOnBlurGet",
+  "hideOnBlurSet",
+  "hidePopover",
+  "updateReady",
+  "installUpdate",
+] as const satisfies readonly (keyof NativeBridge)[];

@@ -1,4 +1,4 @@
-import type { NativeBridge } from "../bridge/types";
+import { bridgeOperations, type NativeBridge } from "../bridge/types";
 
 type Handler<K extends keyof NativeBridge> = (
   ...args: Parameters<NativeBridge[K]>
@@ -12,28 +12,7 @@ export interface BridgeCall {
   args: unknown[];
 }
 
-export const commandNames = [
-  "discardObservations",
-  "setSessionState",
-  "takeObservations",
-  "setTracking",
-  "captureScreenshot",
-  "readFile",
-  "deleteFile",
-  "secretGet",
-  "secretSet",
-  "secretDelete",
-  "openCameraSettings",
-  "setTrayState",
-  "autostartGet",
-  "autostartSet",
-  "fitPopover",
-  "hideOnBlurGet",
-  "hideOnBlurSet",
-  "hidePopover",
-  "updateReady",
-  "installUpdate",
-] as const satisfies readonly (keyof NativeBridge)[];
+export const commandNames = bridgeOperations;
 
 export interface ScriptedBridge {
   bridge: NativeBridge;

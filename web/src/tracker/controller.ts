@@ -1,4 +1,4 @@
-import type { NativeBridge, ObservationBatch } from "../bridge/types";
+import { bridgeOperations, type NativeBridge, type ObservationBatch } from "../bridge/types";
 import {
   errorCode,
   errorText,
@@ -98,28 +98,6 @@ interface ReportLoopRun {
 const membershipCodes = new Set(["member_removed", "not_a_member"]);
 const consentCodes = new Set(["consent_required", "consent_mismatch"]);
 
-const bridgeMethods = [
-  "discardObservations",
-  "setSessionState",
-  "takeObservations",
-  "setTracking",
-  "captureScreenshot",
-  "readFile",
-  "deleteFile",
-  "secretGet",
-  "secretSet",
-  "secretDelete",
-  "openCameraSettings",
-  "setTrayState",
-  "autostartGet",
-  "autostartSet",
-  "fitPopover",
-  "hideOnBlurGet",
-  "hideOnBlurSet",
-  "hidePopover",
-  "updateReady",
-  "installUpdate",
-] as const satisfies readonly (keyof NativeBridge)[];
 
 /** A thrown failure of a remote call reads as an error without a code: offline. */
 async function safeRpc(rpc: Rpc, name: string, params: Record<string, unknown>): ReturnType<Rpc> {
@@ -354,7 +332,7 @@ export class TrackerController {
   private bridge(): Promise<NativeBridge> {
     this.bridgePromise ??= this.deps.bridge().then((native) => {
       const copy = {} as Record<string, unknown>;
-      for (const name of bridgeMethods) {
+      for (const name of bridgeOperations) {
         copy[name] = (...args: unknown[]) => (native[name] as (...a: unknown[]) => unknown)(...args);
       }
       copy.takeObservations = async (): Promise<ObservationBatch> => {
