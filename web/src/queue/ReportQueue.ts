@@ -5,15 +5,7 @@ export const maxQueuedChanges = 5_000;
 export const maxBatchChanges = 200;
 
 /** A change as queued: the observed record with its report sequence number. */
-export interface QueuedChange {
-  seq: number;
-  at: string;
-  status: string;
-  app?: string;
-  detail?: string;
-  kind?: string;
-  category?: string;
-}
+export type QueuedChange = ChangeRecord & { seq: number };
 
 export interface QueueBatch {
   changes: QueuedChange[];

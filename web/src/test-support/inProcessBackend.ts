@@ -2,7 +2,7 @@
 // the test's (fake) clock: days, clock-outs and worked time agree with the
 // page's time however far a test moves it. Injected delays therefore pass
 // only when the test advances its timers.
-import { devBackendKey, type DevBackend } from "../test/devBackend";
+import { devBackendHandle, type DevBackend } from "../test/devBackend";
 
 interface DevBackendModule {
   createDevBackend(options: Record<string, unknown>): {
@@ -16,21 +16,5 @@ export async function startInProcessBackend(options: Record<string, unknown> = {
   const module = (await import("../../../tools/dev-backend/server.mjs")) as DevBackendModule;
   const server = module.createDevBackend({ quiet: true, ...options });
   const url = await server.listen(0, "127.0.0.1");
-  const control = async <T>(path: string, body?: unknown): Promise<T> => {
-    const response = await fetch(`${url}/__control/${path}`, {
-      method: body === undefined ? "GET" : "POST",
-      headers: { "content-type": "application/json" },
-      ...(body === undefined ? {} : { body: JSON.stringify(body) }),
-    });
-    if (!response.ok) throw new Error(`control ${path}: ${response.status} ${await response.text()}`);
-    return (await response.json()) as T;
-  };
-  return {
-    url,
-    key: devBackendKey,
-    control,
-    otp: async (email) => (await control<{ code: string }>(`otp?email=${encodeURIComponent(email)}`)).code,
-    requests: (target) => control(`requests?target=${encodeURIComponent(target)}`),
-    stop: () => server.close(),
-  };
+  return devBackendHandle(url, () => server.close());
 }

@@ -39,6 +39,19 @@ export async function startDevBackend(args: string[] = []): Promise<DevBackend> 
   });
   child.stdout!.resume();
 
+  return devBackendHandle(
+    url,
+    () =>
+      new Promise<void>((done) => {
+        if (child.exitCode !== null) return done();
+        child.once("exit", () => done());
+        child.kill("SIGTERM");
+      }),
+  );
+}
+
+/** The handle of a development backend listening at `url`. */
+export function devBackendHandle(url: string, stop: () => Promise<void>): DevBackend {
   const control = async <T>(path: string, body?: unknown): Promise<T> => {
     const response = await fetch(`${url}/__control/${path}`, {
       method: body === undefined ? "GET" : "POST",
@@ -48,18 +61,12 @@ export async function startDevBackend(args: string[] = []): Promise<DevBackend> 
     if (!response.ok) throw new Error(`control ${path}: ${response.status} ${await response.text()}`);
     return (await response.json()) as T;
   };
-
   return {
     url,
     key: devBackendKey,
     control,
     otp: async (email) => (await control<{ code: string }>(`otp?email=${encodeURIComponent(email)}`)).code,
     requests: (target) => control(`requests?target=${encodeURIComponent(target)}`),
-    stop: () =>
-      new Promise<void>((done) => {
-        if (child.exitCode !== null) return done();
-        child.once("exit", () => done());
-        child.kill("SIGTERM");
-      }),
+    stop,
   };
 }

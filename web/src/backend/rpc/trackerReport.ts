@@ -1,17 +1,9 @@
-import type { ActivitySample } from "../../bridge/types";
+import type { ActivitySample, ChangeRecord } from "../../bridge/types";
 import { callRpc } from "../client";
 import { toIsoTime } from "../time";
 
 /** A queued change as sent: its report sequence number and the observed record. */
-export interface ReportChange {
-  seq: number;
-  at: string;
-  status: string;
-  app?: string;
-  detail?: string;
-  kind?: string;
-  category?: string;
-}
+export type ReportChange = ChangeRecord & { seq: number };
 
 export interface ReportBatch {
   ended_at?: string;
